@@ -1,0 +1,88 @@
+// Changes posted from a page of another site are refused; the request's
+// own pages, and clients that send neither Origin nor Referer, are not.
+#include "support/CgiRun.h"
+#include "support/Databases.h"
+#include "support/Forms.h"
+#include "support/PageText.h"
+
+#include <gtest/gtest.h>
+
+using namespace vdtest;
+
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+struct OriginSite {
+    Site site;
+    SiteDatabases dbs{site};
+    OriginSite() {
+        site.WriteTemplates();
+        site.WriteIni(dbs.IniLine() + "Debug=TRUE\r\n");
+        dbs.AddUser("boss", "-1");
+        dbs.AddDocType("ABC", "01", "Deeds");
+    }
+    CgiResult Post(const Fields& fields, Env env) const {
+        if (!env.count("HTTP_HOST")) env["HTTP_HOST"] = "config.example:8080";
+        return site.Run("", Body(fields), env);
+    }
+    size_t Plans() const { return dbs.Query(dbs.BillingDb(), "select RateNum from Rate_Schedule").size(); }
+};
+
+const Fields SaveIni = {{"User", "boss"}, {"ConfigOption", "SAVEINI"}, {"HTMLPath", "/changed/"}};
+
+const std::vector<Env> Foreign = {
+    {{"HTTP_ORIGIN", "http://evil.example:8080"}},
+    {{"HTTP_ORIGIN", "null"}},
+    {{"HTTP_ORIGIN", "https://config.example:8080"}},  // another scheme
+    {{"HTTP_ORIGIN", "http://evil.example"}, {"HTTP_REFERER", "http://config.example:8080/"}},
+    {{"HTTP_REFERER", "http://config.example.evil.example:8080/x"}},
+    {{"HTTP_REFERER", "http://config.example:8080@evil.example/"}},
+};
+
+const std::vector<Env> Own = {
+    {},
+    {{"HTTP_ORIGIN", "http://CONFIG.example:8080"}},
+    {{"HTTP_REFERER", "http://config.example:8080/cgi/vdconfig.exe?ConfigOption=x"}},
+    {{"HTTP_ORIGIN", "https://config.example"}, {"HTTP_HOST", "config.example:443"}, {"HTTPS", "on"}},
+    {{"HTTP_ORIGIN", "https://config.example"}, {"HTTP_HOST", "config.example"}, {"REQUEST_SCHEME", "https"}},
+};
+
+}  // namespace
+
+TEST(CrossOrigin, ForeignSettingsSavesAreRefusedAndWriteNothing) {
+    OriginSite s;
+    const std::string before = s.site.Read("vexweb.ini");
+    for (const Env& env : Foreign) {
+        CgiResult r = s.Post(SaveIni, env);
+        EXPECT_EQ(r.out, Refusal) << env.begin()->second;
+        EXPECT_EQ(s.site.Read("vexweb.ini"), before);
+    }
+    EXPECT_NE(s.site.Read("temp/vdconfig.log")
+                  .find("refused a post from another site: Referer http://config.example:8080@evil.example/ is not "
+                        "http://config.example:8080"),
+              std::string::npos)
+        << s.site.Read("temp/vdconfig.log");
+    for (const Env& env : Own) {
+        s.site.Write("vexweb.ini", before);
+        CgiResult r = s.Post(SaveIni, env);
+        EXPECT_NE(r.out.find("Settings have been saved"), std::string::npos) << r.out;
+        EXPECT_NE(s.site.Read("vexweb.ini").find("HTMLPath=/changed/"), std::string::npos);
+    }
+}
+
+TEST(CrossOrigin, ForeignPlanSavesAndDeletesAreRefused) {
+    OriginSite s;
+    Fields plan = RatePlanFields("32767", "Gold");
+    for (const Env& env : Foreign) EXPECT_EQ(s.Post(plan, env).out, Refusal);
+    EXPECT_EQ(s.Plans(), 0u);
+    for (const Env& env : Own) EXPECT_NE(s.Post(plan, env).out.find("has been saved"), std::string::npos);
+    EXPECT_EQ(s.Plans(), Own.size());
+    plan["RateNum"] = "0";
+    plan["DataAction"] = "DELETE";
+    EXPECT_EQ(s.Post(plan, Foreign[0]).out, Refusal);
+    EXPECT_EQ(s.Plans(), Own.size());
+    EXPECT_NE(s.Post(plan, Own[1]).out.find("has been deleted"), std::string::npos);
+    // Pages that change nothing are served whatever the origin.
+    EXPECT_NE(s.site.Run("User=boss", "", Foreign[0]).out.find("Configuration Settings"), std::string::npos);
+}
