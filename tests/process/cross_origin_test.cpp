@@ -42,6 +42,8 @@ const std::vector<Env> Foreign = {
     {{"HTTP_ORIGIN", "http://evil.example"}, {"HTTP_REFERER", "http://config.example:8080/"}},
     {{"HTTP_REFERER", "http://config.example.evil.example:8080/x"}},
     {{"HTTP_REFERER", "http://config.example:8080@evil.example/"}},
+    // A Host without a port is on the server's port, not on the scheme's.
+    {{"HTTP_ORIGIN", "http://config.example"}, {"HTTP_HOST", "config.example"}, {"SERVER_PORT", "28081"}},
 };
 
 const std::vector<Env> Own = {
@@ -50,6 +52,12 @@ const std::vector<Env> Own = {
     {{"HTTP_REFERER", "http://config.example:8080/cgi/vdconfig.exe?ConfigOption=x"}},
     {{"HTTP_ORIGIN", "https://config.example"}, {"HTTP_HOST", "config.example:443"}, {"HTTPS", "on"}},
     {{"HTTP_ORIGIN", "https://config.example"}, {"HTTP_HOST", "config.example"}, {"REQUEST_SCHEME", "https"}},
+    // nginx passes the Host without its port; the server's port stands in.
+    {{"HTTP_ORIGIN", "http://127.0.0.1:28081"}, {"HTTP_HOST", "127.0.0.1"}, {"SERVER_PORT", "28081"}},
+    {{"HTTP_ORIGIN", "https://config.example:8443"}, {"HTTP_HOST", "config.example"}, {"SERVER_PORT", "8443"},
+     {"HTTPS", "on"}},
+    {{"HTTP_ORIGIN", "http://[::1]:28081"}, {"HTTP_HOST", "[::1]"}, {"SERVER_PORT", "28081"}},
+    {{"HTTP_ORIGIN", "http://config.example"}, {"HTTP_HOST", "config.example"}, {"SERVER_PORT", "80"}},
 };
 
 }  // namespace
@@ -60,17 +68,20 @@ TEST(CrossOrigin, ForeignSettingsSavesAreRefusedAndWriteNothing) {
     for (const Env& env : Foreign) {
         CgiResult r = s.Post(s.SaveIni(), env);
         EXPECT_EQ(r.out, Refusal) << env.begin()->second;
+        EXPECT_EQ(r.err.rfind("vdconfig: refused: ConfigOption=SAVEINI posted from another site: ", 0), 0u) << r.err;
         EXPECT_EQ(s.site.Read("vexweb.ini"), before);
     }
-    EXPECT_NE(s.site.Read("temp/vdconfig.log")
-                  .find("refused a post from another site: Referer http://config.example:8080@evil.example/ is not "
-                        "http://config.example:8080"),
-              std::string::npos)
-        << s.site.Read("temp/vdconfig.log");
+    EXPECT_EQ(s.Post(s.SaveIni(), Foreign[5]).err,
+              "vdconfig: refused: ConfigOption=SAVEINI posted from another site: Referer "
+              "http://config.example:8080@evil.example/ is not http://config.example:8080\n");
+    EXPECT_EQ(s.Post(s.SaveIni(), Foreign.back()).err,
+              "vdconfig: refused: ConfigOption=SAVEINI posted from another site: Origin http://config.example is not "
+              "http://config.example:28081\n");
     for (const Env& env : Own) {
         s.site.Write("vexweb.ini", before);
         CgiResult r = s.Post(s.SaveIni(), env);
         EXPECT_NE(r.out.find("Settings have been saved"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
         EXPECT_NE(s.site.Read("vexweb.ini").find("Homepage=changed.htm"), std::string::npos);
     }
 }
@@ -100,8 +111,9 @@ TEST(CrossOrigin, AServerThatNamesNoHostTakesNoNamedOrigin) {
     for (const Env& env : std::vector<Env>{{{"HTTP_ORIGIN", "null"}}, {{"HTTP_REFERER", "about:blank"}}}) {
         Env noHost = env;
         noHost["HTTP_HOST"] = "";
-        EXPECT_EQ(s.Post(plan, noHost).out, Refusal) << env.begin()->second;
-        EXPECT_NE(s.site.Read("temp/vdconfig.log").find(env.begin()->second + " is not known"), std::string::npos);
+        const CgiResult r = s.Post(plan, noHost);
+        EXPECT_EQ(r.out, Refusal) << env.begin()->second;
+        EXPECT_NE(r.err.find(env.begin()->second + " is not known"), std::string::npos) << r.err;
     }
     EXPECT_EQ(s.Plans(), 0u);
     EXPECT_NE(s.Post(plan, {{"HTTP_HOST", ""}}).out.find("has been saved"), std::string::npos);
